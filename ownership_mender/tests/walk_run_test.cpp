@@ -1,0 +1,193 @@
+// The report of what the walk left behind, and the dry run, end to end: the exact lines (time
+// and line numbers aside), the summary and the exit status, on trees where root is refused.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_under_test.h"
+#include "test_support/child_process.h"
+#include "test_support/file_tree.h"
+#include "test_support/scratch_directory.h"
+
+namespace {
+
+using test_support::make_directory;
+using test_support::make_file;
+using test_support::make_link;
+using test_support::ProgramRun;
+using test_support::ScratchDirectory;
+
+// The run's lines with the time and the line number of the logging statement left out.
+std::string without_time(const std::string& text) {
+    std::istringstream lines(text);
+    std::string shown;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 12 && line[2] == ':' && line[8] == '.') {
+            line.replace(0, 12, "TIME");
+        }
+        const std::size_t at = line.find(".cpp:");
+        const std::size_t end = line.find(']', at);
+        if (at != std::string::npos && end != std::string::npos) {
+            line.replace(at + 5, end - at - 5, "N");
+        }
+        shown += line + "\n";
+    }
+    return shown;
+}
+
+std::string event(const std::string& level, const std::string& body) {
+    return "TIME " + level + " main          [ownership_mender/src/bin/ownership_mender/" +
+           "walk_run.cpp:N] event: " + body + "\n";
+}
+
+std::string failure(const char* event_name, const std::string& path, const char* call,
+                    int error) {
+    return event("ERRO", std::string(event_name) + ", path: \"" + path + "\", call: \"" + call +
+                             "\", errno: " + std::to_string(error) + ", error: \"" +
+                             std::strerror(error) + "\"");
+}
+
+struct ReportCase {
+    const char* what;
+    // Builds the tree d and tells the lines the report must give before its summary; false
+    // where this system cannot build it.
+    std::function<bool(const std::string& d, ProgramRun& run, std::string& lines)> make;
+    std::string summary;  // changed, unchanged, not listed
+};
+
+TEST(WalkRun, TheReportTellsWhatWasLeftBehindAndOffChangesNothing) {
+    OWNERSHIP_MENDER_REQUIRE_ROOT();
+    const ReportCase cases[] = {
+        {"nothing refused",
+         [](const std::string& d, ProgramRun&, std::string&) {
+             make_directory(d + "/sub");
+             make_file(d + "/sub/.hidden");
+             return true;
+         },
+         "3, unchanged: 0, not_listed: 0"},
+        {"an immutable file",
+         [](const std::string& d, ProgramRun&, std::string& lines) {
+             make_file(d + "/locked");
+             lines = failure("entry_not_changed", d + "/locked", "chown", EPERM);
+             return test_support::set_immutable(d + "/locked", true);
+         },
+         "1, unchanged: 1, not_listed: 0"},
+        {"a read-only mount",
+         [](const std::string& d, ProgramRun& run, std::string& lines) {
+             const std::string source = d + "/../source";
+             make_directory(source);
+             make_file(source + "/file");
+             make_directory(d + "/ro");
+             run.before_exec = [=] {
+                 if (!test_support::mount_read_only(source, d + "/ro")) {
+                     ::_exit(77);
+                 }
+             };
+             lines = failure("entry_not_changed", d + "/ro/file", "chown", EROFS) +
+                     failure("entry_not_changed", d + "/ro", "chown", EROFS);
+             const auto probe = test_support::run_function([&] { run.before_exec(); });
+             return probe.exit_status == 0;
+         },
+         "1, unchanged: 2, not_listed: 0"},
+        {"a dangling link",
+         [](const std::string& d, ProgramRun&, std::string& lines) {
+             make_link("missing", d + "/dangling");
+             lines = failure("entry_not_changed", d + "/dangling", "chown", ENOENT);
+             return true;
+         },
+         "1, unchanged: 1, not_listed: 0"},
+        {"a loop of links",
+         [](const std::string& d, ProgramRun&, std::string& lines) {
+             make_link("self", d + "/self");
+             lines = failure("entry_not_changed", d + "/self", "chown", ELOOP);
+             return true;
+         },
+         "1, unchanged: 1, not_listed: 0"},
+        // Descriptors 0 to 4: two listings open at a time, so the third level is not listed.
+        // Not under the sanitizers: UndefinedBehaviorSanitizer checks the object of a virtual
+        // call the first time it meets its type, with a pipe, and with no descriptor left for
+        // one it reports a fault that is not there. The Release build's tests run this case.
+        {"no descriptor left",
+         [](const std::string& d, ProgramRun& run, std::string& lines) {
+             test_support::make_chain(d + "/n", "n", 2);
+             run.before_exec = [] {
+                 for (int fd = 3; fd < 1024; ++fd) {
+                     ::close(fd);  // whatever the test's own runner left open
+                 }
+                 const rlimit five{5, 5};
+                 ::setrlimit(RLIMIT_NOFILE, &five);
+             };
+             lines = failure("directory_not_listed", d + "/n/n", "open", EMFILE);
+#ifdef __SANITIZE_ADDRESS__
+             return false;
+#else
+             return true;
+#endif
+         },
+         "4, unchanged: 0, not_listed: 1"},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory scratch;
+        const std::string d = scratch / "d";
+        make_directory(d);
+        ProgramRun run = program_under_test::program({d, "4321"}, {"TZ=UTC"});
+        std::string lines;
+        const bool made = c.make(d, run, lines);
+        if (made) {
+            for (const char* off : {"", "OWNERSHIP_MENDER_REPORT=", "OWNERSHIP_MENDER_REPORT=0"}) {
+                ProgramRun silent = run;
+                if (*off != '\0') {
+                    silent.env.emplace_back(off);
+                }
+                const auto result = program_under_test::run(silent);
+                EXPECT_EQ(result.out + result.err, "") << c.what << off;
+                EXPECT_EQ(result.exit_status, 0) << c.what << off;
+            }
+            run.env.emplace_back("OWNERSHIP_MENDER_REPORT=1");
+            const auto result = program_under_test::run(run);
+            EXPECT_EQ(without_time(result.out),
+                      lines + event("INFO", "walk_finished, changed: " + c.summary))
+                << c.what;
+            EXPECT_EQ(result.err, "") << c.what;
+            EXPECT_EQ(result.exit_status, lines.empty() ? 0 : 1) << c.what;
+        } else {
+            std::cout << "[ SKIPPED  ] " << c.what << ": not possible here\n";
+        }
+        test_support::set_immutable(d + "/locked", false);
+    }
+}
+
+TEST(WalkRun, ADryRunChangesNothingAndMarksWhatLiesOutside) {
+    ScratchDirectory scratch;
+    const std::string d = scratch / "d";
+    make_directory(d);
+    make_directory(scratch / "outside");
+    make_file(scratch / "outside/f\xff");
+    make_link("../outside", d + "/out");
+    const auto before = test_support::owner_of(scratch / "outside/f\xff");
+    for (const char* report : {"OWNERSHIP_MENDER_REPORT=0", "OWNERSHIP_MENDER_REPORT=1"}) {
+        const auto result = program_under_test::run(program_under_test::program(
+            {d, "4321"}, {"OWNERSHIP_MENDER_DRY_RUN=1", report, "RUST_LOG_EVENTS_TO_STDERR="}));
+        const std::string out = "outside_through: \"" + d + "/out\"";
+        EXPECT_EQ(without_time(result.err),
+                  event("WARN", "entry_would_change, path: \"" + d + "/out/f\\udcff\", " + out) +
+                      event("WARN", "entry_would_change, path: \"" + d + "/out\", " + out) +
+                      event("INFO", "entry_would_change, path: \"" + d +
+                                        "\", outside_through: null") +
+                      event("INFO",
+                            "dry_run_finished, would_change: 3, outside: 2, leaving_links: 1, "
+                            "unchanged: 0, not_listed: 0"));
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.exit_status, 0);
+    }
+    EXPECT_EQ(test_support::owner_of(scratch / "outside/f\xff"), before);
+}
+
+}  // namespace

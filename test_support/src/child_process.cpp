@@ -55,8 +55,7 @@ void connect_in_child(StreamKind kind, const Capture& capture, int target) {
             break;
         case StreamKind::dev_null:
         case StreamKind::full_device: {
-            const int fd =
-                ::open(kind == StreamKind::dev_null ? "/dev/null" : "/dev/full", O_RDWR);
+            const int fd = ::open(kind == StreamKind::dev_null ? "/dev/null" : "/dev/full", O_RDWR);
             if (fd != target) {
                 ::dup2(fd, target);
                 ::close(fd);

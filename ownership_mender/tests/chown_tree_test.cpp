@@ -744,26 +744,30 @@ class DryRunRecorder final : public ownership_mender::WalkObserver {
     std::vector<DryRunLine> lines;
     std::vector<std::string> not_placed;
     std::vector<std::string> not_listed;
+    std::vector<std::string> not_followed;
+
+    // What tells that an entry keeps its owner: in a dry run stat, in a real run chown.
+    ownership_mender::FailedCall failing_call = ownership_mender::FailedCall::stat;
 
     void entry_not_changed(std::string_view path, ownership_mender::FailedCall call, int) override {
-        EXPECT_EQ(call, ownership_mender::FailedCall::stat) << path;
+        EXPECT_EQ(call, failing_call) << path;
         lines.push_back({std::string(path), std::nullopt, false});
     }
     void directory_not_listed(std::string_view path, ownership_mender::FailedCall,
                               int error) override {
         not_listed.push_back(std::string(path) + ": " + std::strerror(error));
     }
-    void entry_not_placed(std::string_view path, ownership_mender::FailedCall,
-                          int error) override {
+    void entry_not_placed(std::string_view path, ownership_mender::FailedCall, int error) override {
         not_placed.push_back(std::string(path) + ": " + std::strerror(error));
     }
     void entry_would_change(std::string_view path, std::optional<std::string_view> outside_through,
                             bool placed) override {
-        lines.push_back({std::string(path),
-                         outside_through ? std::optional<std::string>(*outside_through)
-                                         : std::nullopt,
-                         true, placed});
+        lines.push_back(
+            {std::string(path),
+             outside_through ? std::optional<std::string>(*outside_through) : std::nullopt, true,
+             placed});
     }
+    void link_not_followed(std::string_view path) override { not_followed.emplace_back(path); }
 };
 
 // What path leads to, links followed, however long it is: each name opened in turn.
@@ -942,7 +946,10 @@ TEST(ChownTree, ADryRunToldEveryChangeTheWalkThenMadeAndWhereItLies) {
              make_link("s/g", deepest + "/fl");
              return scratch + "/d";
          },
-         nullptr, 5, {"/d0/d1/d2/d3/fl"}, {"/d0/d1/d2/d3/s"}},
+         nullptr,
+         5,
+         {"/d0/d1/d2/d3/fl"},
+         {"/d0/d1/d2/d3/s"}},
     };
     for (const auto& tree : trees) {
         ScratchDirectory scratch;
@@ -992,9 +999,9 @@ TEST(ChownTree, ADryRunToldEveryChangeTheWalkThenMadeAndWhereItLies) {
                 std::find(tree.not_placed.begin(), tree.not_placed.end(),
                           line.path.substr(path.size())) == tree.not_placed.end();
             DryRunLine placed{line.path, std::nullopt, line.would_change, placeable};
-            for (std::size_t end = line.path.size(); line.would_change && placeable &&
-                                                     end > path.size() &&
-                                                     !lies_inside(line.path.substr(0, end));
+            for (std::size_t end = line.path.size();
+                 line.would_change && placeable && end > path.size() &&
+                 !lies_inside(line.path.substr(0, end));
                  end = line.path.rfind('/', end - 1)) {
                 placed.outside_through = line.path.substr(0, end);
             }
@@ -1012,11 +1019,114 @@ TEST(ChownTree, ADryRunToldEveryChangeTheWalkThenMadeAndWhereItLies) {
         EXPECT_EQ(told, tried) << tree.what;
         EXPECT_EQ(dry_run.lines, expected) << tree.what;
         EXPECT_EQ(tally, counted) << tree.what;
-        EXPECT_EQ(tally.outside > 0, tree.mounted == nullptr && tree.descriptors == 0)
-            << tree.what;
+        EXPECT_EQ(tally.outside > 0, tree.mounted == nullptr && tree.descriptors == 0) << tree.what;
         if (tree.mounted != nullptr) {
             test_support::unmount(scratch / tree.mounted);
         }
+    }
+}
+
+// A walk that stays inside PATH changes exactly what lies there: every directory and file
+// beneath PATH (by identity), and nothing else; it tells exactly the links that lead
+// elsewhere; and its dry run tells the changes it then makes, in order.
+TEST(ChownTree, StayingInsideChangesWhatLiesInPathAndTellsTheLinksNotFollowed) {
+    const auto tree =
+        [](const std::function<void(const std::string& d, const std::string& out)>& links) {
+            return [=](const std::string& scratch) {
+                const std::string d = scratch + "/d";
+                make_directory(d);
+                make_directory(d + "/real");
+                make_file(d + "/real/near");
+                make_directory(scratch + "/outside");
+                make_directory(scratch + "/outside/far");
+                make_file(scratch + "/outside/far/file");
+                links(d, scratch + "/outside");
+                return d;
+            };
+        };
+    const BeyondLimits trees[] = {
+        {"links in: relative, absolute, through .., a chain",
+         tree([](const std::string& d, const std::string&) {
+             make_link("real", d + "/in");
+             make_link(d + "/real", d + "/absolute");
+             make_link("../d/real/near", d + "/up_and_in");
+             make_link("in", d + "/chained");
+             make_link("..", d + "/real/parent");
+         })},
+        {"links out: to a directory, to a file, absolute",
+         tree([](const std::string& d, const std::string& out) {
+             make_link("../outside", d + "/out");
+             make_link("../outside/far/file", d + "/real/to_file");
+             make_link(out + "/far", d + "/absolute_out");
+         })},
+        {"out and back in: a directory out holding a link in, and a chain through it",
+         tree([](const std::string& d, const std::string& out) {
+             make_link("../../d/real", out + "/far/back");
+             make_link("../outside/far", d + "/out");
+             make_link("../outside/far/back", d + "/through");
+         })},
+        {"a dangling link and a loop of links", tree([](const std::string& d, const std::string&) {
+             make_link("missing", d + "/dangling");
+             make_link("loop_b", d + "/loop_a");
+             make_link("loop_a", d + "/loop_b");
+         })},
+    };
+    for (const auto& row : trees) {
+        ScratchDirectory scratch;
+        const std::string path = row.make(scratch.path());
+        std::set<Identity> inside;
+        collect_inside(AT_FDCWD, path.c_str(), inside);
+        // The links beneath PATH that lead out of it, each by its own identity.
+        std::set<Identity> leading_out;
+        const auto link_identity = [](const std::string& link) {
+            struct stat status {};
+            EXPECT_EQ(::lstat(link.c_str(), &status), 0) << link;
+            return Identity{status.st_dev, status.st_ino};
+        };
+        for (const std::string& directory : {path, path + "/real"}) {
+            for (const std::string& name : test_support::system_listing(directory)) {
+                const std::string entry = directory + "/" + name;
+                struct stat status {};
+                if (::lstat(entry.c_str(), &status) == 0 && S_ISLNK(status.st_mode) &&
+                    ::stat(entry.c_str(), &status) == 0 &&
+                    inside.count({status.st_dev, status.st_ino}) == 0) {
+                    leading_out.insert(link_identity(entry));
+                }
+            }
+        }
+
+        DryRunRecorder dry_run;
+        const ownership_mender::WalkTally dry_tally = [&] {
+            const ChangeRecorder recorder;
+            return ownership_mender::chown_tree(path, kNewOwner, {&dry_run, true, true});
+        }();
+        DryRunRecorder told;
+        told.failing_call = ownership_mender::FailedCall::chown;
+        ChangeRecorder recorder;
+        const ownership_mender::WalkTally tally =
+            ownership_mender::chown_tree(path, kNewOwner, {&told, false, true});
+
+        EXPECT_EQ(std::set<Identity>(recorder.changed().begin(), recorder.changed().end()), inside)
+            << row.what;
+        std::set<Identity> not_followed;
+        for (const std::string& link : told.not_followed) {
+            not_followed.insert(link_identity(link));
+        }
+        EXPECT_EQ(not_followed, leading_out) << row.what;
+        EXPECT_EQ(tally.not_followed, told.not_followed.size()) << row.what;
+        EXPECT_EQ(dry_run.not_followed, told.not_followed) << row.what;
+        std::vector<std::pair<std::string, int>> dry_told;
+        for (const DryRunLine& line : dry_run.lines) {
+            EXPECT_EQ(line.outside_through, std::nullopt) << line.path;
+            dry_told.emplace_back(last_name(line.path), line.would_change ? 0 : -1);
+        }
+        std::vector<std::pair<std::string, int>> tried = recorder.tried();
+        for (auto& [name, error] : tried) {
+            error = error == 0 || error == EPERM ? 0 : -1;
+        }
+        EXPECT_EQ(dry_told, tried) << row.what;
+        EXPECT_EQ(dry_tally.changed + dry_tally.unchanged, tally.changed + tally.unchanged)
+            << row.what;
     }
 }
 

@@ -115,6 +115,9 @@ struct Told final : ownership_mender::WalkObserver {
                             bool) override {
         would_change.push_back(std::string(path) + " " + std::string(outside_through.value_or("")));
     }
+    void link_not_followed(std::string_view path) override {
+        ADD_FAILURE() << "not followed: " << path;
+    }
 };
 
 TEST(ChownTree, ListingsThatTellNoTypesAreWalkedAsThoseThatDo) {

@@ -1,7 +1,7 @@
 // The report of what the walk left behind, and the dry run, end to end: the exact lines (time
 // and line numbers aside), the summary and the exit status, on trees where root is refused.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "program_under_test.h"
@@ -25,8 +26,8 @@ using test_support::make_directory;
 using test_support::make_file;
 using test_support::make_link;
 using test_support::ProgramRun;
-using test_support::StreamKind;
 using test_support::ScratchDirectory;
+using test_support::StreamKind;
 
 // The run's lines with the time and the line number of the logging statement left out.
 std::string without_time(const std::string& text) {
@@ -227,7 +228,8 @@ TEST(WalkRun, TheReportTellsWhatWasLeftBehindAndOffChangesNothing) {
                 << c.what;
             EXPECT_EQ(result.err, "") << c.what;
             EXPECT_EQ(result.exit_status, lines.empty() ? 0 : 1) << c.what;
-            expect_cut_short_reports_cost_nothing(c, run, lines.empty() ? 0 : result.out.find('\n'));
+            expect_cut_short_reports_cost_nothing(c, run,
+                                                  lines.empty() ? 0 : result.out.find('\n'));
         } else {
             std::cout << "[ SKIPPED  ] " << c.what << ": not possible here\n";
         }
@@ -261,6 +263,40 @@ TEST(WalkRun, ADryRunChangesNothingAndMarksWhatLiesOutside) {
         EXPECT_EQ(result.exit_status, 0);
     }
     EXPECT_EQ(test_support::owner_of(scratch / "outside/f\xff"), before);
+
+    // Staying inside: the link out is told and not followed, in the dry run and in the real
+    // run, which changes what lies in PATH alone and, a link not followed being what was asked,
+    // ends with status 0.
+    const std::string not_followed = event("WARN", "link_not_followed, path: " + out);
+    const std::string confined_changes = not_followed + event("INFO", would_change("", "null"));
+    const struct {
+        const char* mode;
+        std::string lines;
+    } confined[] = {
+        {"OWNERSHIP_MENDER_DRY_RUN=1",
+         confined_changes +
+             event("INFO",
+                   "dry_run_finished, would_change: 1, outside: 0, leaving_links: "
+                   "0, unchanged: 0, not_listed: 0, not_placed: 0, not_followed: 1")},
+        {"OWNERSHIP_MENDER_REPORT=1",
+         not_followed + event("INFO",
+                              "walk_finished, changed: 1, unchanged: 0, not_listed: 0, "
+                              "not_placed: 0, not_followed: 1")},
+    };
+    for (const auto& run : confined) {
+        if (std::string_view(run.mode) == "OWNERSHIP_MENDER_REPORT=1" && ::geteuid() != 0) {
+            continue;
+        }
+        const auto result = program_under_test::run(program_under_test::program(
+            {d, "4321"}, {run.mode, "OWNERSHIP_MENDER_STAY_INSIDE=yes", "TZ=UTC"}));
+        EXPECT_EQ(without_time(result.out), run.lines) << run.mode;
+        EXPECT_EQ(result.err, "") << run.mode;
+        EXPECT_EQ(result.exit_status, 0) << run.mode;
+        EXPECT_EQ(test_support::owner_of(scratch / "outside/f\xff"), before) << run.mode;
+    }
+    if (::geteuid() == 0) {
+        EXPECT_EQ(test_support::owner_of(d).uid, 4321u);
+    }
 }
 
 }  // namespace

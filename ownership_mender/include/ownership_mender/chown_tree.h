@@ -28,9 +28,10 @@ class WalkObserver {
     // permission, no descriptor left) or a read failed part-way (call read).
     virtual void directory_not_listed(std::string_view path, FailedCall call, int error) = 0;
 
-    // Dry run: where what the link path leads to lies could not be decided (no descriptor
-    // left, a race): call failed with the system's error. The link and everything the walk
-    // reaches through it are then told as not placed, neither in PATH nor outside it.
+    // Dry run, or staying inside PATH: where what the link path leads to lies could not be
+    // decided (no descriptor left, a race): call failed with the system's error. In a dry run,
+    // the link and everything the walk reaches through it are then told as not placed, neither
+    // in PATH nor outside it; staying inside, the link is not followed.
     virtual void entry_not_placed(std::string_view path, FailedCall call, int error) = 0;
 
     // Dry run: the entry would be changed. outside_through names the link through which the
@@ -39,10 +40,14 @@ class WalkObserver {
     virtual void entry_would_change(std::string_view path,
                                     std::optional<std::string_view> outside_through,
                                     bool placed) = 0;
+    // Staying inside PATH: the link path leads outside it, or where it leads could not be
+    // decided, so the walk did not follow it.
+    virtual void link_not_followed(std::string_view path) = 0;
 };
 
 // How a walk went. In a dry run, changed counts what would be changed and unchanged what could
-// not be looked at; outside, leaving_links and not_placed are counted in dry runs only.
+// not be looked at; outside, leaving_links and not_placed are counted in dry runs and when
+// staying inside PATH, not_followed only then.
 struct WalkTally {
     std::uint64_t changed = 0;
     std::uint64_t unchanged = 0;
@@ -50,6 +55,7 @@ struct WalkTally {
     std::uint64_t outside = 0;        // of changed: entries outside PATH
     std::uint64_t leaving_links = 0;  // links through which the walk left PATH
     std::uint64_t not_placed = 0;     // links whose place could not be decided
+    std::uint64_t not_followed = 0;   // staying inside PATH: links not followed
     bool operator==(const WalkTally&) const = default;
 };
 
@@ -58,6 +64,10 @@ struct WalkOptions {
     // Walks exactly as the real walk would, with the same calls, but changes nothing: every
     // change is told to the observer instead, marked with where the entry lies.
     bool dry_run = false;
+    // Follows links only to what lies in PATH, as a dry run places it: a link to anything
+    // outside, or whose place cannot be decided, is not followed, and what lies there is
+    // neither listed nor changed. PATH itself is where the walk starts, wherever it leads.
+    bool stay_inside = false;
 };
 
 // Walks path (a byte string, used exactly as given; relative paths stay relative) and changes

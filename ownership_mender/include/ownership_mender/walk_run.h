@@ -13,9 +13,13 @@ inline constexpr char kReportVariable[] = "OWNERSHIP_MENDER_REPORT";
 // On unless unset, empty or "0": the walk changes nothing and logs each change it would make.
 inline constexpr char kDryRunVariable[] = "OWNERSHIP_MENDER_DRY_RUN";
 
+// On unless unset, empty or "0": the walk follows links only to what lies in PATH.
+inline constexpr char kStayInsideVariable[] = "OWNERSHIP_MENDER_STAY_INSIDE";
+
 struct WalkChoice {
     bool report = false;
     bool dry_run = false;
+    bool stay_inside = false;
 
     static WalkChoice from_environment();
 };

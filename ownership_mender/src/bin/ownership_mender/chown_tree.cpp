@@ -4,7 +4,8 @@
 // once per distinct link target and stays empty on a tree without links to directories.
 // Every call names its entry by its full path while the system accepts that; beyond the
 // system's limits on path length and on links, by its name within the parent's open listing.
-// A dry run is the same walk with the change left out, and keeps track of where entries lie.
+// A dry run is the same walk with the change left out, and keeps track of where entries lie;
+// a walk that stays inside PATH keeps track of it the same way, to leave what lies outside.
 #include "ownership_mender/chown_tree.h"
 
 #include <fcntl.h>
@@ -75,7 +76,7 @@ class TreeWalk {
     }
 
   private:
-    // Where an entry lies, in a dry run: in PATH (outside_from 0), outside it (outside_from
+    // Where an entry lies, in a dry run or staying inside PATH: in PATH (outside_from 0), outside it (outside_from
     // is the length of the beginning of its path that names the link by which the walk left
     // PATH), or not placed, beneath a link whose place could not be decided.
     struct Place {
@@ -88,7 +89,7 @@ class TreeWalk {
     // One directory on the line of descent: its open listing, where its own path ends and
     // where its children's names begin (after the separator, if one was needed), whether it
     // lies beyond the system's limits, so that it and its entries are named within their
-    // parents' listings, and in a dry run, where it lies.
+    // parents' listings, and in a dry run or staying inside PATH, where it lies.
     struct Level {
         DirectoryListing listing;
         std::size_t path_length = 0;
@@ -125,8 +126,13 @@ class TreeWalk {
             const bool directory = S_ISDIR(status.st_mode);
             const DirectoryIdentity identity = DirectoryIdentity::of(status);
             const Level* ancestor = directory ? on_descent_line(identity) : nullptr;
-            if (options_.dry_run && (through_link || ancestor != nullptr)) {
+            if ((options_.dry_run || options_.stay_inside) &&
+                (through_link || ancestor != nullptr)) {
                 place = placed(place, ancestor, status);
+                if (options_.stay_inside && !place.inside()) {
+                    not_followed();
+                    return;
+                }
             }
             if (directory && ancestor == nullptr && !(through_link && walked_already(identity)) &&
                 descend(identity, by_name, place)) {
@@ -139,7 +145,7 @@ class TreeWalk {
         change_owner(by_name, place, 0);
     }
 
-    // Dry run: where the entry in path_ lies, a link (status: what it leads to) or a directory
+    // Where the entry in path_ lies, a link (status: what it leads to) or a directory
     // on the line of descent (ancestor), given that its parent lies at parent_place. A target
     // in PATH brings the walk back in; one outside leaves PATH by this entry, unless the walk
     // had left it already. Never asked of PATH itself, which is where the walk starts,
@@ -147,8 +153,8 @@ class TreeWalk {
     Place placed(const Place& parent_place, const Level* ancestor, const struct stat& status) {
         Placement placement;
         if (ancestor != nullptr && ancestor->place.placed) {
-            placement.place = ancestor->place.inside() ? Placement::Place::inside
-                                                       : Placement::Place::outside;
+            placement.place =
+                ancestor->place.inside() ? Placement::Place::inside : Placement::Place::outside;
         } else {
             const Level& parent = levels_[depth_ - 1];
             const char* name = path_.c_str() + parent.children_start;
@@ -163,9 +169,8 @@ class TreeWalk {
             case Placement::Place::inside:
                 return Place{};
             case Placement::Place::outside:
-                return parent_place.placed && parent_place.outside_from != 0
-                           ? parent_place
-                           : Place{path_.size()};
+                return parent_place.placed && parent_place.outside_from != 0 ? parent_place
+                                                                             : Place{path_.size()};
             case Placement::Place::not_placed:
                 break;
         }
@@ -282,6 +287,14 @@ class TreeWalk {
         }
     }
 
+    // Staying inside PATH: the link in path_ leads outside it, or no one can tell where.
+    void not_followed() {
+        ++tally_.not_followed;
+        if (options_.observer != nullptr) {
+            options_.observer->link_not_followed(path_);
+        }
+    }
+
     // The directory in path_ was not listed, or only in part.
     void not_listed(FailedCall call, int error) {
         ++tally_.not_listed;
@@ -306,7 +319,8 @@ class TreeWalk {
     const uid_t uid_;
     const WalkOptions options_;
     WalkTally tally_;
-    // Dry runs only: where link targets lie, starting from what the line of descent knows.
+    // Dry runs and walks inside PATH only: where link targets lie, starting from what the line
+    // of descent knows.
     PathScope scope_{[this](const DirectoryIdentity& identity) {
         const Level* level = on_descent_line(identity);
         return level != nullptr && level->place.inside();

@@ -1,6 +1,7 @@
 // Tells whether what a link leads to lies in a walk's PATH (PATH itself or beneath it), by the
 // identity of directories rather than by their paths, so that "..", bind mounts and paths
-// spelt differently cannot mislead it. Used by dry runs only. One walk, one thread.
+// spelt differently cannot mislead it. Used by dry runs and by walks that stay inside PATH.
+// One walk, one thread.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +24,7 @@ struct Placement {
     FailedCall call = FailedCall::stat;
     int error = 0;
 
-    static Placement failed(FailedCall call, int error) {
-        return {Place::not_placed, call, error};
-    }
+    static Placement failed(FailedCall call, int error) { return {Place::not_placed, call, error}; }
 };
 
 class PathScope {

@@ -77,8 +77,7 @@ class EventReport final : public WalkObserver {
 
     void entry_not_placed(std::string_view path, FailedCall call, int error) override {
         FailureFields failure(path, call, error);
-        emit("entry_not_placed", failure.fields,
-             events::call_site(kModule, events::Level::error));
+        emit("entry_not_placed", failure.fields, events::call_site(kModule, events::Level::error));
     }
 
     void entry_would_change(std::string_view path, std::optional<std::string_view> outside_through,
@@ -91,6 +90,13 @@ class EventReport final : public WalkObserver {
             emit("entry_would_change", fields, events::call_site(kModule, events::Level::warn));
         } else {
             emit("entry_would_change", fields, events::call_site(kModule, events::Level::info));
+        }
+    }
+
+    void link_not_followed(std::string_view path) override {
+        if (!failure_) {
+            platform::EventField fields[] = {{"path", platform::json_bytes(path)}};
+            emit("link_not_followed", fields, events::call_site(kModule, events::Level::warn));
         }
     }
 
@@ -121,21 +127,28 @@ class EventReport final : public WalkObserver {
     std::optional<std::string> failure_;
 };
 
-void walk_finished(EventReport& report, const WalkTally& tally) {
+// A walk that stays inside PATH also counts the links it did not follow, and the report
+// those it could not place; other walks keep their summaries as they were.
+void walk_finished(EventReport& report, const WalkTally& tally, bool stay_inside) {
     platform::EventField fields[] = {{"changed", base::decimal(tally.changed)},
                                      {"unchanged", base::decimal(tally.unchanged)},
-                                     {"not_listed", base::decimal(tally.not_listed)}};
-    report.emit("walk_finished", fields, events::call_site(kModule, events::Level::info));
+                                     {"not_listed", base::decimal(tally.not_listed)},
+                                     {"not_placed", base::decimal(tally.not_placed)},
+                                     {"not_followed", base::decimal(tally.not_followed)}};
+    report.emit("walk_finished", std::span(fields).first(stay_inside ? 5 : 3),
+                events::call_site(kModule, events::Level::info));
 }
 
-void dry_run_finished(EventReport& report, const WalkTally& tally) {
+void dry_run_finished(EventReport& report, const WalkTally& tally, bool stay_inside) {
     platform::EventField fields[] = {{"would_change", base::decimal(tally.changed)},
                                      {"outside", base::decimal(tally.outside)},
                                      {"leaving_links", base::decimal(tally.leaving_links)},
                                      {"unchanged", base::decimal(tally.unchanged)},
                                      {"not_listed", base::decimal(tally.not_listed)},
-                                     {"not_placed", base::decimal(tally.not_placed)}};
-    report.emit("dry_run_finished", fields, events::call_site(kModule, events::Level::info));
+                                     {"not_placed", base::decimal(tally.not_placed)},
+                                     {"not_followed", base::decimal(tally.not_followed)}};
+    report.emit("dry_run_finished", std::span(fields).first(stay_inside ? 7 : 6),
+                events::call_site(kModule, events::Level::info));
 }
 
 // One line on standard error, where the report's own stream may be gone: how far the report
@@ -159,26 +172,29 @@ void tell_report_cut_short(const EventReport& report, const WalkTally& tally) {
 }  // namespace
 
 WalkChoice WalkChoice::from_environment() {
-    return {base::environment_flag(kReportVariable), base::environment_flag(kDryRunVariable)};
+    return {base::environment_flag(kReportVariable), base::environment_flag(kDryRunVariable),
+            base::environment_flag(kStayInsideVariable)};
 }
 
 int run_walk(const Args& args, const WalkChoice& choice) {
     if (!choice.report && !choice.dry_run) {
-        chown_tree(args.path, args.uid);
+        chown_tree(args.path, args.uid, WalkOptions{nullptr, false, choice.stay_inside});
         return 0;
     }
     EventReport report(choice.dry_run);
-    const WalkTally tally = chown_tree(args.path, args.uid, WalkOptions{&report, choice.dry_run});
+    const WalkTally tally =
+        chown_tree(args.path, args.uid, WalkOptions{&report, choice.dry_run, choice.stay_inside});
     if (choice.dry_run) {
-        dry_run_finished(report, tally);
+        dry_run_finished(report, tally, choice.stay_inside);
         return 0;
     }
-    walk_finished(report, tally);
+    walk_finished(report, tally, choice.stay_inside);
     if (report.failure()) {
         tell_report_cut_short(report, tally);
         return kReportCutShortStatus;
     }
-    return tally.unchanged != 0 || tally.not_listed != 0 ? 1 : 0;
+    // A link not followed is what was asked; one that could not be placed may lead into PATH.
+    return tally.unchanged != 0 || tally.not_listed != 0 || tally.not_placed != 0 ? 1 : 0;
 }
 
 }  // namespace ownership_mender

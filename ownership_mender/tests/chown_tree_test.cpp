@@ -59,11 +59,30 @@ int record_attempt(const char* path, int result) {
     return result;
 }
 
-void record_identity(int directory, const char* path, int flags) {
+// What a change that has just ended with result (and errno) was aimed at, when the system
+// resolved its path: not when it crossed too many links or was too long, since the walk then
+// tries the same change by name. Linux counts the links of a lookup that a concurrent rename or
+// mount anywhere made it start again on top of those it had followed already, so a path of 21
+// to 40 links can fail with ELOOP once and resolve right after: the look that records the
+// identity tries again, and trusts only the failures of the change itself.
+void record_identity(int directory, const char* path, int flags, int result) {
+    const int error = errno;
+    if (recorded_identities == nullptr ||
+        (result != 0 && (error == ELOOP || error == ENAMETOOLONG))) {
+        return;
+    }
     struct stat status {};
-    if (recorded_identities != nullptr && ::fstatat(directory, path, &status, flags) == 0) {
+    int found = -1;
+    for (int attempt = 0; attempt < 100 && found != 0; ++attempt) {
+        found = ::fstatat(directory, path, &status, flags);
+        if (found != 0 && errno != ELOOP) {
+            break;
+        }
+    }
+    if (found == 0) {
         recorded_identities->emplace_back(status.st_dev, status.st_ino);
     }
+    errno = error;
 }
 
 }  // namespace
@@ -76,8 +95,9 @@ extern "C" int chown(const char* path, uid_t owner,
     if (recorded_changes != nullptr) {
         recorded_changes->emplace_back(path);
     }
-    record_identity(AT_FDCWD, path, 0);
-    return record_attempt(path, system_chown(path, owner, group));
+    const int result = system_chown(path, owner, group);
+    record_identity(AT_FDCWD, path, 0, result);
+    return record_attempt(path, result);
 }
 
 extern "C" int fchownat(int directory, const char* name, uid_t owner, gid_t group,
@@ -85,8 +105,9 @@ extern "C" int fchownat(int directory, const char* name, uid_t owner, gid_t grou
                                                                 flags))) {
     using Fchownat = int (*)(int, const char*, uid_t, gid_t, int);
     static const auto system_fchownat = reinterpret_cast<Fchownat>(::dlsym(RTLD_NEXT, "fchownat"));
-    record_identity(directory, name, flags & AT_SYMLINK_NOFOLLOW);
-    return record_attempt(name, system_fchownat(directory, name, owner, group, flags));
+    const int result = system_fchownat(directory, name, owner, group, flags);
+    record_identity(directory, name, flags & AT_SYMLINK_NOFOLLOW, result);
+    return record_attempt(name, result);
 }
 
 namespace {

@@ -1,9 +1,10 @@
-#: The template of the release's formula: scripts/release fills in the source archive's url and
-#: sha256 and leaves out these "#:" lines. As it stands, with placeholders, it cannot be installed.
+#: The template of the release's formula: scripts/release fills in the project's address (from
+#: packaging/project_address), the source archive's url and sha256, and leaves out these "#:"
+#: lines. As it stands, with placeholders, it cannot be installed.
 # Homebrew formula for ownership_mender, built from the source archive of a release.
 class OwnershipMender < Formula
   desc "Hand a directory tree, link targets included, to one user and group 0"
-  homepage "https://github.com/ownership-mender/ownership_mender"
+  homepage "https://github.com/@PROJECT_ADDRESS@"
   url "@SOURCE_URL@"
   sha256 "@SOURCE_SHA256@"
   license "MIT"

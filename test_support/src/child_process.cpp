@@ -22,10 +22,18 @@ namespace {
 struct Capture {
     int parent = -1;
     int child = -1;
+    bool packets = false;  // each read is one write of the child's
 };
 
 Capture make_capture(StreamKind kind) {
     Capture capture;
+    if (kind == StreamKind::packets) {
+        int fds[2];
+        if (open_packet_pair(fds)) {
+            return {fds[0], fds[1], true};
+        }
+        kind = StreamKind::pipe;
+    }
     if (kind == StreamKind::pipe || kind == StreamKind::broken_pipe) {
         int fds[2];
         if (!open_pipe(fds)) {
@@ -65,6 +73,7 @@ void connect_in_child(StreamKind kind, const Capture& capture, int target) {
         case StreamKind::pipe:
         case StreamKind::broken_pipe:
         case StreamKind::terminal:
+        case StreamKind::packets:
             ::dup2(capture.child, target);
             break;
     }
@@ -103,6 +112,8 @@ ChildResult collect(pid_t pid, Capture out, Capture err, std::chrono::millisecon
             continue;
         }
         std::string* sinks[2] = {&result.out, &result.err};
+        std::vector<std::string>* writes[2] = {out.packets ? &result.out_writes : nullptr,
+                                               err.packets ? &result.err_writes : nullptr};
         int* owners[2] = {&out.parent, &err.parent};
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) {
@@ -112,6 +123,9 @@ ChildResult collect(pid_t pid, Capture out, Capture err, std::chrono::millisecon
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
+                if (writes[i] != nullptr) {
+                    writes[i]->emplace_back(buffer, static_cast<std::size_t>(n));
+                }
             } else if (n == 0 || errno != EINTR) {
                 ::close(*owners[i]);
                 *owners[i] = -1;

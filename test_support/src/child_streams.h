@@ -13,6 +13,10 @@ namespace test_support {
 // A pipe: fds[0] reads, fds[1] writes. False when the system refuses one.
 bool open_pipe(int fds[2]);
 
+// A connected pair of sockets that keep each write apart: fds[0] reads, fds[1] writes. False
+// where the system has none.
+bool open_packet_pair(int fds[2]);
+
 // A terminal in raw mode: the primary side for the parent, the replica for the child. False
 // when the system refuses one.
 bool open_terminal(int& primary, int& replica);

@@ -1,7 +1,8 @@
-// Pipes and pseudo-terminals on Linux: pipe2 sets close-on-exec as it creates; openpty is in
-// <pty.h>.
+// Pipes, packet sockets and pseudo-terminals on Linux: pipe2 and socketpair set close-on-exec
+// as they create; openpty is in <pty.h>.
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "child_streams.h"
@@ -10,6 +11,10 @@ namespace test_support {
 
 bool open_pipe(int fds[2]) {
     return ::pipe2(fds, O_CLOEXEC) == 0;
+}
+
+bool open_packet_pair(int fds[2]) {
+    return ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) == 0;
 }
 
 bool open_pseudo_terminal(int& primary, int& replica, termios& settings) {

@@ -17,6 +17,11 @@ bool open_pipe(int fds[2]) {
     return true;
 }
 
+// Its local sockets keep no sequenced packets; datagrams would cap the size of a write.
+bool open_packet_pair(int /*fds*/[2]) {
+    return false;
+}
+
 bool open_pseudo_terminal(int& primary, int& replica, termios& settings) {
     return ::openpty(&primary, &replica, nullptr, &settings, nullptr) == 0;
 }

@@ -18,12 +18,17 @@ struct ChildResult {
     int signal = 0;          // signal that ended the child, else 0
     bool timed_out = false;  // killed because it ran past its time limit
     int pid = 0;             // process id the child had
+    // Each write to a stream of kind packets, in order, where the system keeps writes apart.
+    std::vector<std::string> out_writes;
+    std::vector<std::string> err_writes;
 };
 
 // How a child's standard stream is connected.
 // broken_pipe: a pipe whose reading end is already closed, so writes fail with EPIPE.
 // full_device: Linux's /dev/full, where every write fails with ENOSPC.
-enum class StreamKind { pipe, terminal, closed, dev_null, broken_pipe, full_device };
+// packets: captured as a pipe is, and each write kept apart (a socket of sequenced packets),
+// where the system has them; elsewhere a pipe.
+enum class StreamKind { pipe, terminal, closed, dev_null, broken_pipe, full_device, packets };
 
 struct ProgramRun {
     std::string program;            // path of the executable

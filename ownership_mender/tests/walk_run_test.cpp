@@ -18,6 +18,7 @@
 #include "program_under_test.h"
 #include "test_support/child_process.h"
 #include "test_support/file_tree.h"
+#include "test_support/log_lines.h"
 #include "test_support/scratch_directory.h"
 
 namespace {
@@ -29,22 +30,14 @@ using test_support::ProgramRun;
 using test_support::ScratchDirectory;
 using test_support::StreamKind;
 
-// The run's lines with the time and the line number of the logging statement left out.
-std::string without_time(const std::string& text) {
-    std::istringstream lines(text);
-    std::string shown;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.size() > 12 && line[2] == ':' && line[8] == '.') {
-            line.replace(0, 12, "TIME");
-        }
-        const std::size_t at = line.find(".cpp:");
-        const std::size_t end = line.find(']', at);
-        if (at != std::string::npos && end != std::string::npos) {
-            line.replace(at + 5, end - at - 5, "N");
-        }
-        shown += line + "\n";
-    }
-    return shown;
+// A stream's log lines as the strict reader shows them (the time and the logging statement's
+// line number left out); whatever breaks their form, or a line not written whole at once where
+// the writes were kept apart, fails the test.
+std::string lines_of(const std::string& text, const std::vector<std::string>& writes) {
+    const test_support::LogLines lines =
+        test_support::read_log_lines(text, writes.empty() ? nullptr : &writes);
+    EXPECT_EQ(lines.faults, "") << text;
+    return lines.shown;
 }
 
 std::string event(const std::string& level, const std::string& body) {
@@ -156,6 +149,9 @@ TEST(WalkRun, TheReportTellsWhatWasLeftBehindAndOffChangesNothing) {
              make_directory(source);
              make_file(source + "/file");
              make_directory(d + "/ro");
+             // The same name beneath the mount point, hidden by the mount: the report's paths
+             // name entries from the test's side of the mount as well.
+             make_file(d + "/ro/file");
              run.before_exec = [=] {
                  if (!test_support::mount_read_only(source, d + "/ro")) {
                      ::_exit(77);
@@ -222,8 +218,10 @@ TEST(WalkRun, TheReportTellsWhatWasLeftBehindAndOffChangesNothing) {
                 EXPECT_EQ(result.exit_status, 0) << c.what << off;
             }
             run.env.emplace_back("OWNERSHIP_MENDER_REPORT=1");
-            const auto result = program_under_test::run(run);
-            EXPECT_EQ(without_time(result.out),
+            ProgramRun kept_apart = run;
+            kept_apart.stdout_kind = StreamKind::packets;
+            const auto result = program_under_test::run(kept_apart);
+            EXPECT_EQ(lines_of(result.out, result.out_writes),
                       lines + event("INFO", "walk_finished, changed: " + c.summary))
                 << c.what;
             EXPECT_EQ(result.err, "") << c.what;
@@ -242,27 +240,33 @@ TEST(WalkRun, ADryRunChangesNothingAndMarksWhatLiesOutside) {
     const std::string d = scratch / "d";
     make_directory(d);
     make_directory(scratch / "outside");
-    make_file(scratch / "outside/f\xff");
+    // A name with a byte outside UTF-8, a quote, a line end, a backslash, a control character
+    // and a letter outside ASCII, each in its own form.
+    const std::string odd = "f\xff\"\n\\\x01\xc3\xa9";
+    make_file(scratch / ("outside/" + odd));
     make_link("../outside", d + "/out");
-    const auto before = test_support::owner_of(scratch / "outside/f\xff");
+    const auto before = test_support::owner_of(scratch / ("outside/" + odd));
     const auto would_change = [&](const std::string& path, const std::string& outside) {
         return "entry_would_change, path: \"" + d + path + "\", outside_through: " + outside;
     };
     const std::string out = "\"" + d + "/out\"";
-    std::string expected = event("WARN", would_change("/out/f\\udcff", out));
+    std::string expected =
+        event("WARN", would_change("/out/f\\udcff\\\"\\n\\\\\\u0001\xc3\xa9", out));
     expected += event("WARN", would_change("/out", out));
     expected += event("INFO", would_change("", "null"));
     expected += event("INFO",
                       "dry_run_finished, would_change: 3, outside: 2, leaving_links: 1, "
                       "unchanged: 0, not_listed: 0, not_placed: 0");
     for (const char* report : {"OWNERSHIP_MENDER_REPORT=0", "OWNERSHIP_MENDER_REPORT=1"}) {
-        const auto result = program_under_test::run(program_under_test::program(
-            {d, "4321"}, {"OWNERSHIP_MENDER_DRY_RUN=1", report, "RUST_LOG_EVENTS_TO_STDERR="}));
-        EXPECT_EQ(without_time(result.err), expected) << report;
+        ProgramRun dry_run = program_under_test::program(
+            {d, "4321"}, {"OWNERSHIP_MENDER_DRY_RUN=1", report, "RUST_LOG_EVENTS_TO_STDERR="});
+        // Standard error keeps nothing back: its lines are written piece by piece.
+        const auto result = program_under_test::run(dry_run);
+        EXPECT_EQ(lines_of(result.err, {}), expected) << report;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.exit_status, 0);
     }
-    EXPECT_EQ(test_support::owner_of(scratch / "outside/f\xff"), before);
+    EXPECT_EQ(test_support::owner_of(scratch / ("outside/" + odd)), before);
 
     // Staying inside: the link out is told and not followed, in the dry run and in the real
     // run, which changes what lies in PATH alone and, a link not followed being what was asked,
@@ -287,12 +291,14 @@ TEST(WalkRun, ADryRunChangesNothingAndMarksWhatLiesOutside) {
         if (std::string_view(run.mode) == "OWNERSHIP_MENDER_REPORT=1" && ::geteuid() != 0) {
             continue;
         }
-        const auto result = program_under_test::run(program_under_test::program(
-            {d, "4321"}, {run.mode, "OWNERSHIP_MENDER_STAY_INSIDE=yes", "TZ=UTC"}));
-        EXPECT_EQ(without_time(result.out), run.lines) << run.mode;
+        ProgramRun confined_run = program_under_test::program(
+            {d, "4321"}, {run.mode, "OWNERSHIP_MENDER_STAY_INSIDE=yes", "TZ=UTC"});
+        confined_run.stdout_kind = StreamKind::packets;
+        const auto result = program_under_test::run(confined_run);
+        EXPECT_EQ(lines_of(result.out, result.out_writes), run.lines) << run.mode;
         EXPECT_EQ(result.err, "") << run.mode;
         EXPECT_EQ(result.exit_status, 0) << run.mode;
-        EXPECT_EQ(test_support::owner_of(scratch / "outside/f\xff"), before) << run.mode;
+        EXPECT_EQ(test_support::owner_of(scratch / ("outside/" + odd)), before) << run.mode;
     }
     if (::geteuid() == 0) {
         EXPECT_EQ(test_support::owner_of(d).uid, 4321u);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,8 +171,8 @@ TEST(Program, ColourFollowsEnvironmentAndStream) {
         const ChildResult refused = run(refusal);
         const ChildResult helped = run(help);
         const std::string shown = c.env.empty() ? "(empty)" : c.env.front();
-        EXPECT_EQ(refused.err, c.styled ? kStyledRefusal
-                                        : invalid_uid("abc", "invalid digit found in string"))
+        EXPECT_EQ(refused.err,
+                  c.styled ? kStyledRefusal : invalid_uid("abc", "invalid digit found in string"))
             << shown;
         EXPECT_EQ(helped.out, c.styled ? kStyledHelp : kHelp) << shown;
         EXPECT_EQ(refused.exit_status, 2);
@@ -220,6 +222,75 @@ TEST(Program, WalkIsSilentAndChangesTheTree) {
         const uid_t expected = kind == StreamKind::pipe ? 4321 : 4322;
         for (const auto& path : {d, d + "/sub", d + "/sub/file"}) {
             EXPECT_EQ(test_support::owner_of(path).uid, expected) << path;
+        }
+    }
+}
+
+// Every switch of the environment against the same values: the switches that are on when set
+// and not empty or "0" agree on each value, and the one that is on whenever it is set is on for
+// every value. Each is seen by what it does: a line that only it brings, in its own place.
+TEST(Program, EverySwitchReadsTheSameValuesAlike) {
+    ScratchDirectory scratch;
+    const std::string d = scratch / "d";
+    test_support::make_directory(d);
+    test_support::make_directory(scratch / "outside");
+    test_support::make_link("../outside", d + "/out");
+    struct Switch {
+        const char* variable;
+        bool on_when_empty_or_0;  // on whenever set, whatever the value
+        std::vector<std::string> with;
+        StreamKind out;
+        std::function<bool(const ChildResult&)> shows_on;
+    };
+    const auto out_has = [](const char* text) {
+        return [=](const ChildResult& r) { return r.out.find(text) != std::string::npos; };
+    };
+    const Switch switches[] = {
+        {"OWNERSHIP_MENDER_REPORT", false, {}, StreamKind::pipe, out_has("event: walk_finished")},
+        {"OWNERSHIP_MENDER_DRY_RUN",
+         false,
+         {},
+         StreamKind::pipe,
+         out_has("event: dry_run_finished")},
+        {"OWNERSHIP_MENDER_STAY_INSIDE",
+         false,
+         {"OWNERSHIP_MENDER_DRY_RUN=1"},
+         StreamKind::pipe,
+         out_has("event: link_not_followed")},
+        // A dry run that cannot write its lines stops with the fatal report.
+        {"OWNERSHIP_MENDER_BACKTRACE",
+         false,
+         {"OWNERSHIP_MENDER_DRY_RUN=1"},
+         StreamKind::full_device,
+         [](const ChildResult& r) {
+             return r.exit_status == 101 && r.err.find("\nstack backtrace:\n") != std::string::npos;
+         }},
+        {"RUST_LOG_EVENTS_TO_STDERR",
+         true,
+         {"OWNERSHIP_MENDER_DRY_RUN=1"},
+         StreamKind::pipe,
+         [](const ChildResult& r) {
+             return r.out.empty() && r.err.find("event: dry_run_finished") != std::string::npos;
+         }},
+    };
+    const std::pair<std::optional<std::string>, bool> values[] = {
+        {"1", true},  {"yes", true}, {"true", true}, {" ", true},
+        {"00", true}, {"0", false},  {"", false},    {std::nullopt, false},
+    };
+    for (const Switch& each : switches) {
+        if (each.out == StreamKind::full_device && ::access("/dev/full", W_OK) != 0) {
+            continue;
+        }
+        for (const auto& [value, on] : values) {
+            ProgramRun run_with = program({d, "4321"}, each.with);
+            if (value) {
+                run_with.env.push_back(std::string(each.variable) + "=" + *value);
+            }
+            run_with.stdout_kind = each.out;
+            const ChildResult result = run(run_with);
+            EXPECT_EQ(each.shows_on(result), value && (on || each.on_when_empty_or_0))
+                << each.variable << "=" << value.value_or("(unset)") << ": " << result.out
+                << result.err;
         }
     }
 }

@@ -48,9 +48,8 @@ extern "C" ssize_t writev(int fd, const iovec* pieces,
     // The first bytes of the pieces, up to the limit: a piece may be cut anywhere.
     std::array<iovec, 64> taken{};
     std::size_t used = 0;
-    for (std::size_t left = write_at_most; used < static_cast<std::size_t>(count) &&
-                                           used < taken.size() && left != 0;
-         ++used) {
+    for (std::size_t left = write_at_most;
+         used < static_cast<std::size_t>(count) && used < taken.size() && left != 0; ++used) {
         taken[used] = pieces[used];
         taken[used].iov_len = std::min(taken[used].iov_len, left);
         left -= taken[used].iov_len;
@@ -162,14 +161,24 @@ TEST(FatalReport, NamesOtherThreadsAndEndsTheWholeProcess) {
     }
 }
 
+// Every part of the report on standard error, the backtrace's frames too: standard output keeps
+// only what the test itself wrote there.
 TEST(FatalReport, BacktraceOnRequest) {
-    const auto result = run_function([] {
+    const base::SourceLocation where = base::SourceLocation::current();
+    const auto result = run_function([&] {
         ::setenv(base::kBacktraceVariable, "1", 1);
-        base::fatal("boom");
+        tell_thread_id();
+        base::fatal("boom", where);
     });
     EXPECT_EQ(result.exit_status, 101);
-    EXPECT_NE(result.err.find("\nboom\nstack backtrace:\n"), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.find("note: run with"), std::string::npos);
+    const std::string id = told_thread_id(result);
+    EXPECT_EQ(result.out, id + "\n");
+    std::string head = expected_report(id, where, "boom");
+    head = head.substr(0, head.find("note: run with")) + "stack backtrace:\n";
+    ASSERT_TRUE(result.err.starts_with(head)) << result.err;
+    const std::string frames = result.err.substr(head.size());
+    EXPECT_GE(std::count(frames.begin(), frames.end(), '\n'), 2) << result.err;
+    EXPECT_TRUE(frames.ends_with("\n")) << result.err;
 }
 
 TEST(FatalReport, ClosedStandardErrorStillEndsWith101) {

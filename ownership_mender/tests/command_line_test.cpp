@@ -243,20 +243,51 @@ std::string without_escapes(const std::string& text) {
     return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), "");
 }
 
-TEST(Texts, StylingChangesNothingButEscapes) {
-    const Refusal refusals[] = {
-        std::get<Refusal>(parse({})),       std::get<Refusal>(parse({"a", "x"})),
-        std::get<Refusal>(parse({"-1"})),   std::get<Refusal>(parse({"a", "5", "c"})),
-        std::get<Refusal>(parse({"\xFF"})),
+// Each styled text, byte for byte: the error word bold red, what was refused yellow, what to
+// type instead green, literals bold, headers bold and underlined, every style closed again; and
+// without styling, the same text with the escapes left out.
+TEST(Texts, EachStyledFormExactly) {
+    const std::string error = "\x1b[1m\x1b[31merror:\x1b[0m ";
+    const auto invalid = [](const std::string& text) { return "\x1b[33m" + text + "\x1b[0m"; };
+    const auto valid = [](const std::string& text) { return "\x1b[32m" + text + "\x1b[0m"; };
+    const auto literal = [](const std::string& text) { return "\x1b[1m" + text + "\x1b[0m"; };
+    const auto header = [](const std::string& text) { return "\x1b[1m\x1b[4m" + text + "\x1b[0m"; };
+    const std::string usage = "\n" + header("Usage:") + " " + literal("om") + " <PATH> <UID>\n";
+    const std::string more = "\nFor more information, try '" + literal("--help") + "'.\n";
+    Refusal missing_match;
+    missing_match.kind = RefusalKind::missing_match;
+    missing_match.reason = "path";
+    const std::pair<Refusal, std::string> refusals[] = {
+        {std::get<Refusal>(parse({})),
+         error + "the following required arguments were not provided:\n  " + valid("<PATH>") +
+             "\n  " + valid("<UID>") + "\n" + usage + more},
+        {std::get<Refusal>(parse({"a"})),
+         error + "the following required arguments were not provided:\n  " + valid("<UID>") + "\n" +
+             usage + more},
+        {std::get<Refusal>(parse({"a", "x"})), error + "invalid value '" + invalid("x") +
+                                                   "' for '" + literal("<UID>") +
+                                                   "': invalid digit found in string\n" + more},
+        {std::get<Refusal>(parse({"-1"})), error + "unexpected argument '" + invalid("-1") +
+                                               "' found\n\n  " + valid("tip:") + " to pass '" +
+                                               valid("-1") + "' as a value, use '" +
+                                               valid("-- -1") + "'\n" + usage + more},
+        {std::get<Refusal>(parse({"a", "5", "c"})),
+         error + "unexpected argument '" + invalid("c") + "' found\n" + usage + more},
+        {std::get<Refusal>(parse({"\xFF"})),
+         error + "invalid UTF-8 was detected in one or more arguments\n" + usage + more},
+        {missing_match, error + "The following required argument was not provided: path\n\n" +
+                            header("Usage:") + " " + literal("ownership_mender") +
+                            " <PATH> <UID>\n" + more},
     };
-    for (const auto& refusal : refusals) {
-        const std::string styled = ownership_mender::render_refusal(refusal, "om", true);
-        EXPECT_NE(styled.find("\x1b["), std::string::npos);
-        EXPECT_EQ(without_escapes(styled), ownership_mender::render_refusal(refusal, "om", false));
+    for (const auto& [refusal, styled] : refusals) {
+        EXPECT_EQ(ownership_mender::render_refusal(refusal, "om", true), styled);
+        EXPECT_EQ(ownership_mender::render_refusal(refusal, "om", false), without_escapes(styled));
     }
-    const std::string help = ownership_mender::render_help("om", true);
-    EXPECT_NE(help.find("\x1b["), std::string::npos);
-    EXPECT_EQ(without_escapes(help), ownership_mender::render_help("om", false));
+    const std::string help = header("Usage:") + " " + literal("om") + " <PATH> <UID>\n\n" +
+                             header("Arguments:") + "\n  <PATH>\n  <UID>\n\n" + header("Options:") +
+                             "\n  " + literal("-h, --help") + "  Print help\n";
+    EXPECT_EQ(ownership_mender::render_help("om", true), help);
+    EXPECT_EQ(ownership_mender::render_help("om", false), without_escapes(help));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 
 #include "directory_listing.h"
 #include "ownership_mender/chown_tree.h"
+#include "test_support/child_process.h"
 #include "test_support/file_tree.h"
 #include "test_support/scratch_directory.h"
 
@@ -183,6 +186,38 @@ TEST(ChownTree, AListingThatFailsPartWayIsToldAndItsDirectoryStillChanged) {
     EXPECT_EQ(told.not_listed, std::vector<std::string>{d + " read " + std::strerror(EIO)});
     EXPECT_EQ(tally.changed + tally.unchanged, 4u);
     EXPECT_EQ(tally.not_listed, 1u);
+}
+
+// A file system mounted at PATH and another inside it: their roots share an inode number (tmpfs
+// gives every root the same one), and only the device tells them apart, so the inner one is
+// walked rather than taken for PATH come round again. In a mount namespace of the child's own;
+// skipped where the test may not make one.
+TEST(ChownTree, AFileSystemMountedInsidePathIsWalked) {
+    test_support::ScratchDirectory scratch;
+    const std::string d = scratch / "d";
+    make_directory(d);
+    const auto result = test_support::run_function([&] {
+        const std::string m = d + "/m";
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("scratch", d.c_str(), "tmpfs", 0, nullptr) != 0 ||
+            ::mkdir(m.c_str(), 0755) != 0 ||
+            ::mount("scratch", m.c_str(), "tmpfs", 0, nullptr) != 0) {
+            ::_exit(77);
+        }
+        make_directory(m + "/sub");
+        make_file(m + "/sub/f");
+        std::string changes;
+        for (const std::string& path : recorded_walk(d)) {
+            changes += path.substr(d.size()) + "\n";
+        }
+        test_support::tell_parent(changes);
+    });
+    if (result.exit_status == 77) {
+        GTEST_SKIP() << "no mount namespace of our own here";
+    }
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "/m/sub/f\n/m/sub\n/m\n\n");
 }
 
 // The Linux listing reads into 32 KiB for the first eight levels of a walk and into 4 KiB below

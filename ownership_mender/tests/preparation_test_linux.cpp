@@ -11,6 +11,7 @@
 #include "ownership_mender/process_preparation.h"
 #include "program_under_test.h"
 #include "test_support/child_process.h"
+#include "test_support/log_lines.h"
 
 namespace {
 
@@ -89,10 +90,19 @@ TEST(Preparation, MissingOptionalEntryPointsAreLoggedInOrder) {
     EXPECT_EQ(quiet.out, kHelp);
     EXPECT_EQ(quiet.err, "");
 
-    // A walk after logged events still ends with status 0; a refusal still with 2.
-    const ChildResult walk = run_with("missing_optional", {"/nonexistent/ownership_mender", "0"});
+    // A walk after logged events still ends with status 0; a refusal still with 2. The lines
+    // hold nothing but JSON values, each line written whole.
+    ProgramRun walk_run =
+        program_under_test::program({"/nonexistent/ownership_mender", "0"}, {"TZ=UTC"});
+    walk_run.env.push_back("LD_LIBRARY_PATH=" + kVariants + "/missing_optional");
+    walk_run.stdout_kind = test_support::StreamKind::packets;
+    const ChildResult walk = program_under_test::run(walk_run);
     EXPECT_EQ(walk.exit_status, 0);
     EXPECT_EQ(event_lines(walk.out).size(), 4u);
+    EXPECT_EQ(
+        test_support::read_log_lines(walk.out, walk.out_writes.empty() ? nullptr : &walk.out_writes)
+            .faults,
+        "");
     const ChildResult refused = run_with("missing_optional", {"-x"});
     EXPECT_EQ(refused.exit_status, 2);
     EXPECT_EQ(event_lines(refused.out).size(), 4u);

@@ -1,4 +1,4 @@
-// Debug forms of stream errors and the kinds of system error numbers.
+// Debug and display forms of stream errors and the kinds of system error numbers.
 #include "io_error.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ namespace {
 using events::IoError;
 using events::IoErrorKind;
 
-TEST(IoError, DebugForms) {
+TEST(IoError, DebugAndDisplayForms) {
     EXPECT_EQ(IoError::from_errno(EPIPE).debug_form(),
               "Os { code: 32, kind: BrokenPipe, message: \"Broken pipe\" }");
     EXPECT_EQ(IoError::from_errno(ENOSPC).debug_form(),
@@ -23,6 +23,12 @@ TEST(IoError, DebugForms) {
               "Error { kind: WriteZero, message: \"failed to write whole buffer\" }");
     EXPECT_EQ(IoError::custom(IoErrorKind::other, "say \"no\" \\ twice").debug_form(),
               "Custom { kind: Other, error: \"say \\\"no\\\" \\\\ twice\" }");
+    // As a report cut short tells why: the system's message and number, or the text alone.
+    EXPECT_EQ(IoError::from_errno(EPIPE).display_form(), "Broken pipe (os error 32)");
+    EXPECT_EQ(IoError::simple(IoErrorKind::write_zero, events::kWriteZeroMessage).display_form(),
+              "failed to write whole buffer");
+    EXPECT_EQ(IoError::custom(IoErrorKind::other, "formatting error").display_form(),
+              "formatting error");
     EXPECT_EQ(IoError::from_errno(EPIPE).os_code(), EPIPE);
     EXPECT_EQ(IoError::simple(IoErrorKind::write_zero, "x").os_code(), std::nullopt);
 }

@@ -270,21 +270,30 @@ TEST(WalkRun, ADryRunChangesNothingAndMarksWhatLiesOutside) {
 
     // Staying inside: the link out is told and not followed, in the dry run and in the real
     // run, which changes what lies in PATH alone and, a link not followed being what was asked,
-    // ends with status 0.
-    const std::string not_followed = event("WARN", "link_not_followed, path: " + out);
-    const std::string confined_changes = not_followed + event("INFO", would_change("", "null"));
+    // ends with status 0. A file beside the link makes the counts differ from each other.
+    make_file(d + "/inside");
+    std::string dry_run_lines;
+    std::string report_lines;
+    for (const std::string& name : test_support::system_listing(d)) {
+        if (name == "out") {
+            dry_run_lines += event("WARN", "link_not_followed, path: " + out);
+            report_lines += event("WARN", "link_not_followed, path: " + out);
+        } else if (name == "inside") {
+            dry_run_lines += event("INFO", would_change("/inside", "null"));
+        }
+    }
+    dry_run_lines += event("INFO", would_change("", "null"));
     const struct {
         const char* mode;
         std::string lines;
     } confined[] = {
         {"OWNERSHIP_MENDER_DRY_RUN=1",
-         confined_changes +
-             event("INFO",
-                   "dry_run_finished, would_change: 1, outside: 0, leaving_links: "
-                   "0, unchanged: 0, not_listed: 0, not_placed: 0, not_followed: 1")},
+         dry_run_lines + event("INFO",
+                               "dry_run_finished, would_change: 2, outside: 0, leaving_links: "
+                               "0, unchanged: 0, not_listed: 0, not_placed: 0, not_followed: 1")},
         {"OWNERSHIP_MENDER_REPORT=1",
-         not_followed + event("INFO",
-                              "walk_finished, changed: 1, unchanged: 0, not_listed: 0, "
+         report_lines + event("INFO",
+                              "walk_finished, changed: 2, unchanged: 0, not_listed: 0, "
                               "not_placed: 0, not_followed: 1")},
     };
     for (const auto& run : confined) {

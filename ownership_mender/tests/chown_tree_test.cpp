@@ -163,6 +163,14 @@ class ChangeRecorder {
     std::vector<std::pair<std::string, int>> attempts_;
 };
 
+int open_descriptors() {
+    int count = 0;
+    for (int fd = 0; fd < 1024; ++fd) {
+        count += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+    }
+    return count;
+}
+
 std::vector<std::string> walk(const std::string& path) {
     ChangeRecorder recorder;
     ownership_mender::chown_tree(path, kNewOwner);
@@ -683,13 +691,6 @@ TEST(ChownTree, LeavesNoDescriptorOpen) {
         path += "/n";
         make_directory(path);
     }
-    const auto open_descriptors = [] {
-        int count = 0;
-        for (int fd = 0; fd < 1024; ++fd) {
-            count += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
-        }
-        return count;
-    };
     const int before = open_descriptors();
     // Twice: the second walk reuses what the first one kept.
     EXPECT_EQ(walk(scratch / "d").size(), 11u);
@@ -989,7 +990,9 @@ TEST(ChownTree, ADryRunToldEveryChangeTheWalkThenMadeAndWhereItLies) {
             const DescriptorLimit limit(tree.descriptors);
             {
                 ChangeRecorder recorder;
+                const int open_before = open_descriptors();
                 tally = ownership_mender::chown_tree(path, kNewOwner, {&dry_run, true});
+                EXPECT_EQ(open_descriptors(), open_before) << tree.what;
                 EXPECT_TRUE(recorder.tried().empty()) << tree.what;
             }
             ChangeRecorder recorder;

@@ -226,6 +226,12 @@ TEST(WalkRun, TheReportTellsWhatWasLeftBehindAndOffChangesNothing) {
                 << c.what;
             EXPECT_EQ(result.err, "") << c.what;
             EXPECT_EQ(result.exit_status, lines.empty() ? 0 : 1) << c.what;
+            // A dry run tells what it could not look at, and still ends with status 0.
+            ProgramRun dry_run = run;
+            dry_run.env.emplace_back("OWNERSHIP_MENDER_DRY_RUN=1");
+            const auto dry = program_under_test::run(dry_run);
+            EXPECT_NE(lines_of(dry.out, {}).find("event: dry_run_finished"), std::string::npos);
+            EXPECT_EQ(dry.exit_status, 0) << c.what;
             expect_cut_short_reports_cost_nothing(c, run,
                                                   lines.empty() ? 0 : result.out.find('\n'));
         } else {

@@ -28,6 +28,7 @@ int see_directory(int at, const char* relative, SeenDirectory& seen) {
 int reopen_through_mount_of(int mount_directory, int at, const char* relative) {
     // Room for the handle of any file system.
     alignas(file_handle) std::array<unsigned char, sizeof(file_handle) + MAX_HANDLE_SZ> storage{};
+    // cppcheck-suppress legacyUninitvar ; it takes the placement new for a use before it.
     file_handle* handle = new (storage.data()) file_handle{};
     handle->handle_bytes = MAX_HANDLE_SZ;
     int mount_id = 0;

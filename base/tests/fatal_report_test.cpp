@@ -174,7 +174,7 @@ TEST(FatalReport, BacktraceOnRequest) {
     const std::string id = told_thread_id(result);
     EXPECT_EQ(result.out, id + "\n");
     std::string head = expected_report(id, where, "boom");
-    head = head.substr(0, head.find("note: run with")) + "stack backtrace:\n";
+    head.replace(head.find("note: run with"), std::string::npos, "stack backtrace:\n");
     ASSERT_TRUE(result.err.starts_with(head)) << result.err;
     const std::string frames = result.err.substr(head.size());
     EXPECT_GE(std::count(frames.begin(), frames.end(), '\n'), 2) << result.err;

@@ -947,7 +947,7 @@ TEST(ChownTree, ADryRunToldEveryChangeTheWalkThenMadeAndWhereItLies) {
                      break;
                  }
                  if (name.starts_with('y')) {
-                     EXPECT_EQ(::unlink((d + "/" + name).c_str()), 0);
+                     EXPECT_EQ(::unlink(join(d, name).c_str()), 0);
                  }
              }
              return test_support::bind_mount(d + "/a", scratch + "/out/bm") ? d : std::string();
@@ -1001,6 +1001,7 @@ TEST(ChownTree, ADryRunToldEveryChangeTheWalkThenMadeAndWhereItLies) {
         }
         const auto beneath = [&](const std::vector<std::string>& relative, const char* why) {
             std::vector<std::string> paths;
+            paths.reserve(relative.size());
             for (const std::string& entry : relative) {
                 paths.push_back(path + entry + ": " + why);
             }
@@ -1057,7 +1058,7 @@ TEST(ChownTree, StayingInsideChangesWhatLiesInPathAndTellsTheLinksNotFollowed) {
     const auto tree =
         [](const std::function<void(const std::string& d, const std::string& out)>& links) {
             return [=](const std::string& scratch) {
-                const std::string d = scratch + "/d";
+                std::string d = scratch + "/d";
                 make_directory(d);
                 make_directory(d + "/real");
                 make_file(d + "/real/near");
@@ -1109,11 +1110,11 @@ TEST(ChownTree, StayingInsideChangesWhatLiesInPathAndTellsTheLinksNotFollowed) {
         };
         for (const std::string& directory : {path, path + "/real"}) {
             for (const std::string& name : test_support::system_listing(directory)) {
-                const std::string entry = directory + "/" + name;
+                const std::string entry = join(directory, name);
                 struct stat status {};
                 if (::lstat(entry.c_str(), &status) == 0 && S_ISLNK(status.st_mode) &&
                     ::stat(entry.c_str(), &status) == 0 &&
-                    inside.count({status.st_dev, status.st_ino}) == 0) {
+                    !inside.contains({status.st_dev, status.st_ino})) {
                     leading_out.insert(link_identity(entry));
                 }
             }

@@ -237,38 +237,30 @@ TEST(Program, EverySwitchReadsTheSameValuesAlike) {
     test_support::make_link("../outside", d + "/out");
     struct Switch {
         const char* variable;
+        StreamKind out;
         bool on_when_empty_or_0;  // on whenever set, whatever the value
         std::vector<std::string> with;
-        StreamKind out;
         std::function<bool(const ChildResult&)> shows_on;
     };
     const auto out_has = [](const char* text) {
         return [=](const ChildResult& r) { return r.out.find(text) != std::string::npos; };
     };
+    const std::vector<std::string> dry_run = {"OWNERSHIP_MENDER_DRY_RUN=1"};
     const Switch switches[] = {
-        {"OWNERSHIP_MENDER_REPORT", false, {}, StreamKind::pipe, out_has("event: walk_finished")},
+        {"OWNERSHIP_MENDER_REPORT", StreamKind::pipe, false, {}, out_has("event: walk_finished")},
         {"OWNERSHIP_MENDER_DRY_RUN",
+         StreamKind::pipe,
          false,
          {},
-         StreamKind::pipe,
          out_has("event: dry_run_finished")},
-        {"OWNERSHIP_MENDER_STAY_INSIDE",
-         false,
-         {"OWNERSHIP_MENDER_DRY_RUN=1"},
-         StreamKind::pipe,
+        {"OWNERSHIP_MENDER_STAY_INSIDE", StreamKind::pipe, false, dry_run,
          out_has("event: link_not_followed")},
         // A dry run that cannot write its lines stops with the fatal report.
-        {"OWNERSHIP_MENDER_BACKTRACE",
-         false,
-         {"OWNERSHIP_MENDER_DRY_RUN=1"},
-         StreamKind::full_device,
+        {"OWNERSHIP_MENDER_BACKTRACE", StreamKind::full_device, false, dry_run,
          [](const ChildResult& r) {
              return r.exit_status == 101 && r.err.find("\nstack backtrace:\n") != std::string::npos;
          }},
-        {"RUST_LOG_EVENTS_TO_STDERR",
-         true,
-         {"OWNERSHIP_MENDER_DRY_RUN=1"},
-         StreamKind::pipe,
+        {"RUST_LOG_EVENTS_TO_STDERR", StreamKind::pipe, true, dry_run,
          [](const ChildResult& r) {
              return r.out.empty() && r.err.find("event: dry_run_finished") != std::string::npos;
          }},

@@ -76,9 +76,10 @@ class TreeWalk {
     }
 
   private:
-    // Where an entry lies, in a dry run or staying inside PATH: in PATH (outside_from 0), outside it (outside_from
-    // is the length of the beginning of its path that names the link by which the walk left
-    // PATH), or not placed, beneath a link whose place could not be decided.
+    // Where an entry lies, in a dry run or staying inside PATH: in PATH (outside_from 0),
+    // outside it (outside_from is the length of the beginning of its path that names the link
+    // by which the walk left PATH), or not placed, beneath a link whose place could not be
+    // decided.
     struct Place {
         std::size_t outside_from = 0;
         bool placed = true;

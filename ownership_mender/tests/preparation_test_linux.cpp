@@ -99,10 +99,7 @@ TEST(Preparation, MissingOptionalEntryPointsAreLoggedInOrder) {
     const ChildResult walk = program_under_test::run(walk_run);
     EXPECT_EQ(walk.exit_status, 0);
     EXPECT_EQ(event_lines(walk.out).size(), 4u);
-    EXPECT_EQ(
-        test_support::read_log_lines(walk.out, walk.out_writes.empty() ? nullptr : &walk.out_writes)
-            .faults,
-        "");
+    EXPECT_EQ(test_support::read_log_lines(walk.out, walk.out_writes).faults, "");
     const ChildResult refused = run_with("missing_optional", {"-x"});
     EXPECT_EQ(refused.exit_status, 2);
     EXPECT_EQ(event_lines(refused.out).size(), 4u);

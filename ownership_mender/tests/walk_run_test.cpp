@@ -34,8 +34,7 @@ using test_support::StreamKind;
 // line number left out); whatever breaks their form, or a line not written whole at once where
 // the writes were kept apart, fails the test.
 std::string lines_of(const std::string& text, const std::vector<std::string>& writes) {
-    const test_support::LogLines lines =
-        test_support::read_log_lines(text, writes.empty() ? nullptr : &writes);
+    const test_support::LogLines lines = test_support::read_log_lines(text, writes);
     EXPECT_EQ(lines.faults, "") << text;
     return lines.shown;
 }

@@ -252,7 +252,7 @@ std::optional<std::string> decode_json_string(std::string_view json) {
     return decoded;
 }
 
-LogLines read_log_lines(std::string_view text, const std::vector<std::string>* writes) {
+LogLines read_log_lines(std::string_view text, const std::vector<std::string>& writes) {
     LogLines lines;
     std::size_t start = 0;
     for (std::size_t number = 1; start < text.size(); ++number) {
@@ -270,10 +270,10 @@ LogLines read_log_lines(std::string_view text, const std::vector<std::string>* w
         lines.shown += shown + "\n";
         start = end + 1;
     }
-    if (writes != nullptr) {
+    if (!writes.empty()) {
         std::string written;
-        for (std::size_t i = 0; i < writes->size(); ++i) {
-            const std::string& write = (*writes)[i];
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            const std::string& write = writes[i];
             written += write;
             if (write.find('\n') != write.size() - 1) {
                 lines.faults += "write " + std::to_string(i + 1) + " is not one whole line\n";

@@ -22,10 +22,11 @@ struct LogLines {
 // message" followed by ", key: value" pairs. Every value must be one JSON scalar (a string of
 // valid UTF-8 with JSON's escapes, a number, true, false or null); the value of a key named
 // path or outside_through must be a string, and what it decodes to (with \udcXX as the byte XX,
-// the form of bytes outside UTF-8) must name an entry of the file system. writes, when given,
-// are the stream's writes in order: each must hold exactly one whole line, as standard output's
-// do (standard error keeps nothing back and writes a line piece by piece).
-LogLines read_log_lines(std::string_view text, const std::vector<std::string>* writes = nullptr);
+// the form of bytes outside UTF-8) must name an entry of the file system. writes are the
+// stream's writes in order where they were kept apart (StreamKind::packets; empty where they
+// were not, as on a pipe): each must hold exactly one whole line, as standard output's do
+// (standard error keeps nothing back and writes a line piece by piece).
+LogLines read_log_lines(std::string_view text, const std::vector<std::string>& writes = {});
 
 // The bytes a JSON string (quotes included) stands for, \udcXX decoding to the byte XX; nothing
 // when it is not exactly one JSON string of valid UTF-8.
